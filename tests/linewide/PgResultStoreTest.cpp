@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdio>
 #include <set>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "records/LineConnection.h"
 #include "records/PgResultStore.h"
 #include "tests/linewide/LineServer.h"
 #include "tests/support/ResultStoreCases.h"
@@ -32,16 +34,32 @@ protected:
     std::unique_ptr<ResultStore> results = MakePgResultStore(server.Url(), "ST-03");
 };
 
-TEST(ConnectTimeout, IsAddedOnlyWhereTheConnectionNamesNone)
+TEST(LineConnection, DefaultsAreAddedOnlyWhereTheConnectionNamesNone)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"postgresql://station@dbhost/line1", "postgresql://station@dbhost/line1?connect_timeout=5"},
-        {"postgres://dbhost/line1?sslmode=require", "postgres://dbhost/line1?sslmode=require&connect_timeout=5"},
-        {"postgresql://dbhost/line1?connect_timeout=2", "postgresql://dbhost/line1?connect_timeout=2"},
-        {"host=dbhost dbname=line1", "host=dbhost dbname=line1 connect_timeout=5"},
+    const std::string keepalives = "keepalives=1&keepalives_idle=5&keepalives_interval=2&keepalives_count=3";
+    const std::pair<std::string, std::string> cases[] = {
+        {"postgresql://station@dbhost/line1",
+         "postgresql://station@dbhost/line1?connect_timeout=5&" + keepalives + "&tcp_user_timeout=10000"},
+        {"postgres://dbhost/line1?sslmode=require&keepalives_idle=9&tcp_user_timeout=1",
+         "postgres://dbhost/line1?sslmode=require&keepalives_idle=9&tcp_user_timeout=1&connect_timeout=5&"
+         "keepalives=1&keepalives_interval=2&keepalives_count=3"},
+        {"host=dbhost dbname=line1 connect_timeout=2",
+         "host=dbhost dbname=line1 connect_timeout=2 keepalives=1 keepalives_idle=5 keepalives_interval=2 "
+         "keepalives_count=3 tcp_user_timeout=10000"},
     };
     for (const auto& [given, expected] : cases)
-        EXPECT_EQ(WithConnectTimeout(given), expected);
+        EXPECT_EQ(WithLineDefaults(given), expected);
+}
+
+TEST(LineConnection, APasswordInTheProfileIsRefusedWithoutQuotingIt)
+{
+    for (const char* given : {"postgresql://station:s3cret@dbhost/line1", "postgresql://dbhost/line1?password=s3cret",
+                              "host=dbhost password=s3cret dbname=line1"}) {
+        const std::string refusal = ConnectionRefusal(given);
+        EXPECT_NE(refusal.find("~/.pgpass or PGPASSWORD"), std::string::npos) << given;
+        EXPECT_EQ(refusal.find("s3cret"), std::string::npos) << given;
+    }
+    EXPECT_EQ(ConnectionRefusal("postgresql://station@dbhost/line1"), "");
 }
 
 TEST_F(LineStore, FirstStoreCreatesTheTableReadersQueryByTheFileColumnNames)
@@ -109,10 +127,10 @@ TEST_F(LineStore, ConnectionLostMidStoreStoresNothingAndTheUnitStoresOnceItIsBac
     EXPECT_EQ(server.Value("SELECT string_agg(SN, ',' ORDER BY ID) FROM SNTable"), "SN0,SN1");
 }
 
-// One station process: stores its own units and, for every tenth, also
-// tries the unit its neighbour stores at the same moment. Writes how many it
-// stored and how many it saw refused to `report`.
-[[noreturn]] void RunStation(const std::string& url, int station, int stations, int units, int start, int report)
+// One station process: tries to store each of `units` in turn. Writes how
+// many it stored and how many it saw refused to `report`.
+[[noreturn]] void RunStation(const std::string& url, int station, const std::vector<ResultRow>& units, int start,
+                             int report)
 {
     char go = 0;
     if (read(start, &go, 1) != 1)
@@ -120,22 +138,15 @@ TEST_F(LineStore, ConnectionLostMidStoreStoresNothingAndTheUnitStoresOnceItIsBac
     int counts[2] = {0, 0};
     try {
         const auto results = MakePgResultStore(url, "ST-" + std::to_string(station));
-        const auto tryStore = [&](int unit) {
-            const std::string id = std::to_string(unit);
-            const ResultRow row = Unit("SN" + id, "M" + id, "I" + id, "P" + id);
+        for (const ResultRow& row : units) {
             auto store = results->Begin(kPass);
             if (store->FindDuplicate(row)) {
                 ++counts[1];
-                return;
+                continue;
             }
             store->Insert(row);
             store->Commit();
             ++counts[0];
-        };
-        for (int i = 0; i < units; ++i) {
-            tryStore(station * units + i);
-            if (i % 10 == 9)
-                tryStore((station + 1) % stations * units + i);
         }
     } catch (const StoreError& error) {
         std::fprintf(stderr, "station %d: %s\n", station, error.what());
@@ -144,15 +155,16 @@ TEST_F(LineStore, ConnectionLostMidStoreStoresNothingAndTheUnitStoresOnceItIsBac
     _exit(write(report, counts, sizeof counts) == sizeof counts ? 0 : 4);
 }
 
-// Starts `stations` station processes at the same moment, each storing
-// `units` units, and waits for them; the units stored and refused in all.
+// Starts one station process per entry of `units` at the same moment, each
+// storing its units, and waits for them; the units stored and refused in all.
 struct RaceCounts {
     int stored = 0;
     int refused = 0;
 };
 
-RaceCounts RaceStations(const std::string& url, int stations, int units)
+RaceCounts RaceStations(const std::string& url, const std::vector<std::vector<ResultRow>>& units)
 {
+    const int stations = static_cast<int>(units.size());
     int start[2];
     int report[2];
     RaceCounts counts;
@@ -163,7 +175,7 @@ RaceCounts RaceStations(const std::string& url, int stations, int units)
         const pid_t child = fork();
         EXPECT_NE(child, -1);
         if (child == 0)
-            RunStation(url, station, stations, units, start[0], report[1]);
+            RunStation(url, station, units[static_cast<size_t>(station)], start[0], report[1]);
         children.push_back(child);
     }
     EXPECT_EQ(write(start[1], std::string(static_cast<size_t>(stations), 'g').data(), static_cast<size_t>(stations)),
@@ -182,12 +194,31 @@ RaceCounts RaceStations(const std::string& url, int stations, int units)
     return counts;
 }
 
+// Each station stores its own `count` units and, for every tenth, also
+// tries the unit its neighbour stores at the same moment.
+std::vector<std::vector<ResultRow>> OwnUnitsAndNeighbours(int stations, int count)
+{
+    const auto unit = [](int number) {
+        const std::string id = std::to_string(number);
+        return Unit("SN" + id, "M" + id, "I" + id, "P" + id);
+    };
+    std::vector<std::vector<ResultRow>> units(static_cast<size_t>(stations));
+    for (int station = 0; station < stations; ++station) {
+        for (int i = 0; i < count; ++i) {
+            units[static_cast<size_t>(station)].push_back(unit(station * count + i));
+            if (i % 10 == 9)
+                units[static_cast<size_t>(station)].push_back(unit((station + 1) % stations * count + i));
+        }
+    }
+    return units;
+}
+
 TEST_F(LineStore, EightStationsWithCrossStationDuplicatesStoreEachUnitExactlyOnce)
 {
     constexpr int kStations = 8;
     constexpr int kUnits = 1000;
     Append(Unit("SEED", "SEED", "SEED", "SEED"));  // the table exists before the race
-    const RaceCounts counts = RaceStations(server.Url(), kStations, kUnits);
+    const RaceCounts counts = RaceStations(server.Url(), OwnUnitsAndNeighbours(kStations, kUnits));
     EXPECT_EQ(counts.stored, kStations * kUnits);
     EXPECT_EQ(counts.refused, kStations * kUnits / 10);
     EXPECT_EQ(RowCount(), kStations * kUnits + 1);
@@ -198,8 +229,79 @@ TEST_F(LineStore, EightStationsWithCrossStationDuplicatesStoreEachUnitExactlyOnc
 TEST_F(LineStore, StationsStartingTogetherOnAnEmptyDatabaseCreateTheTableOnce)
 {
     constexpr int kStations = 4;
-    RaceStations(server.Url(), kStations, 10);
+    RaceStations(server.Url(), OwnUnitsAndNeighbours(kStations, 10));
     EXPECT_EQ(RowCount(), kStations * 10);
+}
+
+// Two stations store different units at the same moment that share one
+// identity only: each identity takes part in the lock.
+TEST_F(LineStore, UnitsSharingOnlyOneIdentityAreStoredOnceWhenRacing)
+{
+    constexpr int kRounds = 150;
+    Append(Unit("SEED", "SEED", "SEED", "SEED"));
+    for (Column shared : {Column::PcbaSn, Column::Imei}) {
+        std::vector<std::vector<ResultRow>> units(2);
+        for (int round = 0; round < kRounds; ++round) {
+            for (int station = 0; station < 2; ++station) {
+                const std::string id = std::to_string(static_cast<int>(shared)) + "-" + std::to_string(round) + "-";
+                ResultRow row = Unit(id + "SN" + std::to_string(station), id + "M" + std::to_string(station),
+                                     id + "I" + std::to_string(station), id + "P" + std::to_string(station));
+                row[shared] = id + "shared";
+                units[static_cast<size_t>(station)].push_back(row);
+            }
+        }
+        const RaceCounts counts = RaceStations(server.Url(), units);
+        EXPECT_EQ(counts.stored, kRounds) << kColumnNames[static_cast<size_t>(shared)];
+        EXPECT_EQ(counts.refused, kRounds) << kColumnNames[static_cast<size_t>(shared)];
+    }
+}
+
+// Unit texts are bytes: one that is not UTF-8 is stored as Latin-1 and
+// found again as a duplicate.
+TEST_F(LineStore, TextsThatAreNotUtf8AreStoredOnceAndFoundAgain)
+{
+    ResultRow row = Unit("SN\xE9\xFF", "M1", "I1", "P1");
+    row[Column::Ssid] = "RZ-\xFF\x80";
+    row[Column::Ver] = "RZ_\xC3\xA9";  // valid UTF-8 stays as it is
+    Append(row);
+    EXPECT_EQ(server.Value("SELECT SN || '|' || SSID || '|' || VER FROM SNTable"), "SN\u00E9\u00FF|RZ-\u00FF\u0080|RZ_\u00E9");
+    auto store = results->Begin(kPass);
+    EXPECT_EQ(store->FindDuplicate(Unit("SN\xE9\xFF", "M2", "I2", "P2")), Column::Sn);
+}
+
+// Every wait of a store ends: on another station's locks within the lock
+// time-out, on a server that stopped answering within the deadline; the
+// next store then succeeds and nothing was stored twice.
+TEST_F(LineStore, AStoreThatCannotFinishEndsInTimeAndTheNextOneStores)
+{
+    const auto failsWithin = [this](const ResultRow& row, const std::string& reason, int seconds) {
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            auto store = results->Begin(kPass);
+            store->FindDuplicate(row);
+            store->Insert(row);
+            store->Commit();
+            ADD_FAILURE() << "stored";
+        } catch (const StoreError& error) {
+            EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(seconds));
+    };
+    const ResultRow row = Unit("SN1", "M1", "I1", "P1");
+    Append(Unit("SN0", "M0", "I0", "P0"));
+    {
+        const auto other = MakePgResultStore(server.Url(), "ST-05");
+        auto holding = other->Begin(kPass);
+        EXPECT_EQ(holding->FindDuplicate(row), std::nullopt);  // takes the unit's locks
+        failsWithin(row, "did not finish the store within 5 s", 8);
+    }
+    const std::string backend = server.Value("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                                             "AND pid <> pg_backend_pid() ORDER BY backend_start LIMIT 1");
+    ASSERT_EQ(kill(std::stoi(backend), SIGSTOP), 0);
+    failsWithin(row, "did not answer within 10 s", 13);
+    ASSERT_EQ(kill(std::stoi(backend), SIGCONT), 0);
+    Append(row);
+    EXPECT_EQ(server.Value("SELECT string_agg(SN, ',' ORDER BY ID) FROM SNTable"), "SN0,SN1");
 }
 
 }  // namespace
