@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +14,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ReportFixture.h"
+#include "tools/rurizuda-report/ConnectionPassword.h"
 #include "tools/rurizuda-report/ResultRows.h"
 
 namespace {
@@ -114,6 +118,37 @@ TEST(ReportProgram, JournalSummaryReadsPastATornLine)
     EXPECT_NE(run.out.find("  READ IMEI  2  1  500  600\n"), std::string::npos);
 }
 
+// A reader that opens the page at any moment finds a whole page; two periods
+// give two pages; SIGINT ends watch with status 0 and nothing left behind.
+TEST(ReportProgram, WatchRewritesWholePagesUntilInterrupted)
+{
+    TempWorkDir dir;
+    WriteResultDbs(dir.Path(), LineDayRows());
+    std::atomic<bool> running = true;
+    std::set<std::string> pages;
+    int torn = 0;
+    std::thread reader([&] {
+        while (running) {
+            const std::string page = ReadFileText("page.html");
+            if (page.empty())
+                continue;
+            const bool whole = page.rfind("<!DOCTYPE html>", 0) == 0 && page.ends_with("</html>\n") &&
+                               page.find("<meta http-equiv=\"refresh\" content=\"1\">") != std::string::npos;
+            torn += !whole;
+            pages.insert(page);
+        }
+    });
+    const std::string command = std::string(RURIZUDA_REPORT_PROGRAM) +
+                                " watch --every 1 --html page.html & sleep 2.5; kill -INT $!; wait $!";
+    const ProgramRun run = RunProgram({"/bin/sh", "-c", command});
+    running = false;
+    reader.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(torn, 0);
+    EXPECT_GE(pages.size(), 2u);  // each page tells the second it was made
+    EXPECT_FALSE(std::filesystem::exists("page.html.partial"));
+}
+
 TEST(ReportProgram, BadInputEndsWithAReasonAndStatus)
 {
     TempWorkDir dir;
@@ -139,11 +174,33 @@ TEST(ReportProgram, BadInputEndsWithAReasonAndStatus)
         {{"journal"}, 2},
         {{"journal", "--html", "x.html", "a.jsonl"}, 2},
         {{"journal", "absent.jsonl"}, 1},
+        {{"watch", "--html", "x.html"}, 2},
+        {{"watch", "--every", "0", "--html", "x.html"}, 2},
+        {{"yield", "--every", "5"}, 2},
+        {{"yield", "--station", "S1"}, 2},
+        {{"yield", "--db", "postgresql://h/line", "PASS.mdb", "FAIL.mdb"}, 2},
+        {{"yield", "--threshold-2g", "high"}, 2},
+        {{"yield", "--profile", "absent.ini"}, 1},
         {{"export"}, 0},  // FAIL.mdb missing: no failed rows yet
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Report(c.args).status, c.status) << ::testing::PrintToString(c.args);
     }
+}
+
+TEST(ConnectionPassword, IsSeenInUrlsAndKeywordStrings)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"postgresql://station:secret@dbhost/line1", true},
+        {"postgres://station@dbhost/line1?password=x", true},
+        {"postgresql://dbhost/line1?sslmode=require&PASSWORD=x", true},
+        {"host=dbhost password = x dbname=line1", true},
+        {"postgresql://station@dbhost:5432/line1", false},
+        {"postgresql://[::1]:5432/line1?application_name=password", false},
+        {"host=dbhost dbname=password_store", false},
+    };
+    for (const auto& [connection, has] : cases)
+        EXPECT_EQ(ConnectionHasPassword(connection), has) << connection;
 }
 
 }  // namespace
