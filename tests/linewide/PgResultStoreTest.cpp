@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "records/LineConnection.h"
+#include "records/LineText.h"
 #include "records/PgResultStore.h"
 #include "tests/linewide/LineServer.h"
 #include "tests/support/ResultStoreCases.h"
@@ -51,15 +52,14 @@ TEST(LineConnection, DefaultsAreAddedOnlyWhereTheConnectionNamesNone)
         EXPECT_EQ(WithLineDefaults(given), expected);
 }
 
-TEST(LineConnection, APasswordInTheProfileIsRefusedWithoutQuotingIt)
+TEST(LineText, StationNamesAreCutBeforeACharacterThatWouldNotFitWhole)
 {
-    for (const char* given : {"postgresql://station:s3cret@dbhost/line1", "postgresql://dbhost/line1?password=s3cret",
-                              "host=dbhost password=s3cret dbname=line1"}) {
-        const std::string refusal = ConnectionRefusal(given);
-        EXPECT_NE(refusal.find("~/.pgpass or PGPASSWORD"), std::string::npos) << given;
-        EXPECT_EQ(refusal.find("s3cret"), std::string::npos) << given;
-    }
-    EXPECT_EQ(ConnectionRefusal("postgresql://station@dbhost/line1"), "");
+    std::string name = "ST-";
+    for (int i = 0; i < 19; ++i)
+        name += "\xC3\xA9";  // 2 bytes each: 41 bytes in all
+    EXPECT_EQ(CutAtCharacter(name, 40), name.substr(0, 39));
+    EXPECT_EQ(CutAtCharacter("ST-\xFF\xFE", 4), "ST-\xFF") << "bytes that are not UTF-8 are cut as bytes";
+    EXPECT_EQ(CutAtCharacter("ST-03", 40), "ST-03");
 }
 
 TEST_F(LineStore, FirstStoreCreatesTheTableReadersQueryByTheFileColumnNames)

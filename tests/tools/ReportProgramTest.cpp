@@ -14,7 +14,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ReportFixture.h"
-#include "tools/rurizuda-report/ConnectionPassword.h"
+#include "records/LineConnection.h"
 #include "tools/rurizuda-report/PageBuilder.h"
 #include "tools/rurizuda-report/ResultRows.h"
 
@@ -261,7 +261,7 @@ TEST(ReportOptions, ProfileGivesTheThresholdsNotGiven)
     EXPECT_THROW(SignalSettingsOf(ParseReportOptions({"yield", "--profile", "bad.ini"})), ReportError);
 }
 
-TEST(ConnectionPassword, IsSeenInUrlsAndKeywordStrings)
+TEST(LineConnection, APasswordIsRefusedWithoutQuotingIt)
 {
     const std::pair<const char*, bool> cases[] = {
         {"postgresql://station:secret@dbhost/line1", true},
@@ -272,8 +272,11 @@ TEST(ConnectionPassword, IsSeenInUrlsAndKeywordStrings)
         {"postgresql://[::1]:5432/line1?application_name=password", false},
         {"host=dbhost dbname=password_store", false},
     };
-    for (const auto& [connection, has] : cases)
-        EXPECT_EQ(ConnectionHasPassword(connection), has) << connection;
+    for (const auto& [connection, has] : cases) {
+        const std::string refusal = ConnectionRefusal(connection);
+        EXPECT_EQ(!refusal.empty(), has) << connection;
+        EXPECT_EQ(refusal.find("secret"), std::string::npos) << refusal;
+    }
 }
 
 }  // namespace
